@@ -1,6 +1,7 @@
 #include "comm/xml/http_upload.h"
 #include "comm/xml/server_answer.h"
 #include "support/background_process.h"
+#include "support/golden.h"
 #include "support/temp_dir.h"
 #include "ui/scripted_ui.h"
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <random>
+#include <set>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,9 +22,6 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-const std::string kHead = "Il server SIRVENTA ha inviato la seguente informazione di stato:\n\n";
-const std::string kRefused =
-    "Quindi a causa dell'errore precedente la trasmissione telematica\nnon è andata a buon fine";
 const std::string kAdvice = "Non è possibile entrare in comunicazione con il server Sirventa\n"
                             "Presumibilmente i parametri di connessione indicati sono errati\n\n"
                             "Verificare i parametri di connessione al server Sirventa";
@@ -55,6 +54,23 @@ public:
 
     bool reported(std::string_view item) const {
         return std::filesystem::exists(m_dir / "report" / item);
+    }
+
+    // Every item reported, the document by its size, "name: value" a line in the order of the
+    // names, the server's port written "<port>".
+    std::string items() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir / "report")) {
+            names.insert(entry.path().filename().string());
+        }
+        std::string text;
+        for (const std::string& name : names) {
+            text += name + ": " +
+                    (name == "part.DOC" ? std::to_string(report(name).size()) + " bytes"
+                                        : report(name)) +
+                    "\n";
+        }
+        return test::replaceAll(text, ":" + std::to_string(m_port), ":<port>");
     }
 
 private:
@@ -102,21 +118,9 @@ TEST(HttpUpload, DeliversTheFormAndJudgesTheAnswer) {
     EXPECT_TRUE(result.delivered);
     EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
 
-    EXPECT_EQ(server.report("parse-error"), "");
-    EXPECT_EQ(server.report("method"), "POST");
-    EXPECT_EQ(server.report("path"), "/sirventa/ricevi.cgi");
-    EXPECT_EQ(server.report("header.host"), parameters.server);
-    EXPECT_EQ(server.report("header.user-agent"), "Tramela");
-    EXPECT_EQ(server.report("header.authorization"), "Basic bWFyaW86c2VncmV0bzox");
+    EXPECT_GOLDEN(server.items(), "http_upload/delivered.txt");
     EXPECT_EQ(server.report("header.content-length"), server.report("body-length"));
-    EXPECT_EQ(server.report("extra-bytes"), "0");
-    EXPECT_EQ(server.report("part-names"), "USR\nPWD\nMAIL\nDOC\n");
-    EXPECT_EQ(server.report("part.USR"), "mario");
-    EXPECT_EQ(server.report("part.PWD"), "segreto:1");
-    EXPECT_EQ(server.report("part.MAIL"), "a@b.it;c@d.it");
     EXPECT_TRUE(server.report("part.DOC") == package);
-    EXPECT_EQ(server.report("filename.DOC"), "tmp_4242.lzma");
-    EXPECT_EQ(server.report("content-type.DOC"), "application/octet-stream");
 
     // The body goes in pieces of 64 KiB, the bar set before each and cleared after the last.
     const std::size_t length = std::stoul(server.report("body-length"));
@@ -131,11 +135,7 @@ TEST(HttpUpload, DeliversTheFormAndJudgesTheAnswer) {
               expected);
 
     showOutcome(ui, result);
-    ASSERT_EQ(ui.messages().size(), 1U);
-    EXPECT_EQ(ui.messages()[0].icon, ui::Icon::Information);
-    EXPECT_EQ(ui.messages()[0].text,
-              kHead + "HTTP/1.0 200 OK\n\nComunicazione ricevuta.\n\n"
-                      "Quindi la trasmissione telematica è andata a buon fine");
+    EXPECT_GOLDEN(test::transcript(ui), "http_upload/delivered_outcome.txt");
 }
 
 TEST(HttpUpload, RefusalsShowTheServersPage) {
@@ -154,19 +154,8 @@ TEST(HttpUpload, RefusalsShowTheServersPage) {
     parameters.password = "segreto";
     ui::ScriptedUi ui;
     const TransferResult refused = sendHttpUpload(ui, parameters, dir / "tmp_1.lzma");
-    EXPECT_EQ(unauthorized.report("parse-error"), "");
-    EXPECT_EQ(unauthorized.report("header.host"), parameters.server);
-    EXPECT_FALSE(unauthorized.reported("header.authorization"));
-    EXPECT_EQ(unauthorized.report("part-names"), "MAIL\nDOC\n");
-    EXPECT_EQ(unauthorized.report("part.MAIL"), "");
     showOutcome(ui, refused);
-    ASSERT_EQ(ui.messages().size(), 1U);
-    EXPECT_EQ(ui.messages()[0].icon, ui::Icon::Stop);
-    EXPECT_EQ(ui.messages()[0].text,
-              kHead +
-                  "HTTP/1.0 401 Unauthorized\n\nAccesso negato\n\nUtente non autorizzato "
-                  "!!!\n[presumibilmente user+password sono errate]\n\n" +
-                  kRefused);
+    std::string shown = unauthorized.items() + test::transcript(ui);
 
     // Basic authentication only, with an empty password, an empty package, no marker: 200.
     UploadServer unmarked({}, "<html><body>\r\nDocumento non valido\r\n</body></html>\r\n");
@@ -176,16 +165,9 @@ TEST(HttpUpload, RefusalsShowTheServersPage) {
     parameters.needsAuthBase = true;
     ui.clear();
     const TransferResult unaccepted = sendHttpUpload(ui, parameters, dir / "tmp_2.lzma");
-    EXPECT_EQ(unmarked.report("parse-error"), "");
-    EXPECT_EQ(unmarked.report("header.authorization"), "Basic bWFyaW86");
-    EXPECT_EQ(unmarked.report("part-names"), "MAIL\nDOC\n");
-    EXPECT_TRUE(unmarked.reported("part.DOC"));
-    EXPECT_EQ(unmarked.report("part.DOC"), "");
     showOutcome(ui, unaccepted);
-    ASSERT_EQ(ui.messages().size(), 1U);
-    EXPECT_EQ(ui.messages()[0].icon, ui::Icon::Stop);
-    EXPECT_EQ(ui.messages()[0].text,
-              kHead + "HTTP/1.0 200 OK\n\nDocumento non valido\n" + kRefused);
+    shown += unmarked.items() + test::transcript(ui);
+    EXPECT_GOLDEN(shown, "http_upload/refusals.txt");
 }
 
 TEST(HttpUpload, NoConnectionNoSending) {
